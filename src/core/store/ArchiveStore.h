@@ -1,0 +1,106 @@
+#pragma once
+// The archive store of a collection: every archive record read from a
+// device, once, with its record bytes in the archive-file form and the time
+// it was read, so that tables are rebuilt from it by the same view code as
+// after a direct read. An SQLite file (no set-up) or a PostgreSQL database
+// (several machines collecting into one place), through Qt SQL.
+//
+// Tables: omi_store (the schema version), omi_record (type, serial, archive,
+// day, hour unique), omi_complete (per device and archive the newest hour a
+// finished read reached: the next collection starts after it), omi_run (one
+// row per meter and collection: start, end, status, records).
+
+#include "archives/ArchiveRecord.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace omi {
+
+// The archive a record belongs to: the daily or the hourly ring.
+enum class StoredArchive { Daily, Hourly };
+QString StoredArchiveName(StoredArchive archive);  // "daily", "hourly"
+
+// A record time as one number: day number x 24 + hour (day number: days
+// since 1999-12-31; a daily record has hour 0).
+inline std::int64_t RecordHours(int day, int hour) { return std::int64_t(day) * 24 + hour; }
+
+// The records missing between the oldest and the newest entry of a list
+// (any order): one text per run of missing days ("05.12.2026",
+// "07.12.2026 - 08.12.2026") or hours ("10.12.2026 14:00 - 10.12.2026 15:00").
+QStringList GapTexts(const ArchiveList& list, StoredArchive archive);
+
+class ArchiveStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    ArchiveStore();
+    ~ArchiveStore();
+    ArchiveStore(const ArchiveStore&) = delete;
+    ArchiveStore& operator=(const ArchiveStore&) = delete;
+
+    // The SQLite file of the data folder: ДАННЫЕ/АРХИВЫ/store.sqlite.
+    static QString DefaultLocation();
+
+    // where: a file path (SQLite, created when missing) or a URL
+    // postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE. Creates the tables in
+    // an empty database; refuses a database of another schema version or one
+    // that holds other tables. Empty error on success.
+    QString Open(const QString& where);
+    bool IsOpen() const;
+    QString Location() const { return location_; }
+
+    // The newest hour a finished read of this archive reached, if any.
+    std::optional<std::int64_t> CompleteThrough(int type, int serial, StoredArchive archive) const;
+    // The device types stored under a serial number (a meter of unknown type).
+    std::vector<int> TypesOfSerial(int serial) const;
+
+    struct Counts {
+        int added = 0;    // stored now
+        int already = 0;  // were in the store
+    };
+    // Stores the entries (one row per entry: the bytes of its records one
+    // after another) in one transaction; when completeThrough is given, the
+    // archive's finished mark moves up to it in the same transaction.
+    // Entries without a valid day are skipped.
+    QString Store(int type, int serial, StoredArchive archive, const std::vector<ArchiveEntry>& entries,
+                  const QDateTime& readAt, Counts* counts, std::optional<std::int64_t> completeThrough = {});
+
+    // The stored entries with day in first..last, newest first, as records of
+    // the layout.
+    ArchiveList Load(int type, int serial, StoredArchive archive, const QDate& first, const QDate& last,
+                     const RecordLayout& layout, QString* error = nullptr) const;
+
+    // The collection log: a row at the start of a meter's collection, closed
+    // with its status and records. Returns the row's id, -1 on failure.
+    std::int64_t BeginRun(const QString& meter, const QString& link, int serial, const QDateTime& started);
+    QString EndRun(std::int64_t run, int type, const QString& status, int added, int already,
+                   const QDateTime& ended);
+
+    struct RunRow {
+        std::int64_t id = 0;
+        QString meter;
+        int type = -1;
+        int serial = 0;
+        QDateTime started;
+        QDateTime ended;  // invalid while running (or cut off)
+        QString status;
+        int added = 0;
+        int already = 0;
+    };
+    std::vector<RunRow> Runs() const;
+
+private:
+    QString createOrCheck();
+    QString connection_;
+    QString location_;
+    bool postgres_ = false;
+};
+
+}  // namespace omi
