@@ -57,8 +57,9 @@ public:
     // where: a file path (SQLite, created when missing) or a URL
     // postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE. Creates the tables in
     // an empty database; refuses a database of another schema version or one
-    // that holds other tables. Empty error on success.
-    QString Open(const QString& where);
+    // that holds other tables. Empty error on success. A store only read
+    // (create false) must exist: a mistyped file name is not a new store.
+    QString Open(const QString& where, bool create = true);
     bool IsOpen() const;
     QString Location() const { return location_; }
 
