@@ -10,17 +10,17 @@
 // finished read reached: the next collection starts after it), omi_run (one
 // row per meter and collection: start, end, status, records).
 
-#include "archives/ArchiveRecord.h"
-
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "archives/ArchiveRecord.h"
 
 namespace omi {
 
@@ -57,10 +57,16 @@ public:
     // where: a file path (SQLite, created when missing) or a URL
     // postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE. Creates the tables in
     // an empty database; refuses a database of another schema version or one
-    // that holds other tables. Empty error on success. A store only read
-    // (create false) must exist: a mistyped file name is not a new store.
+    // that holds other tables, and changes nothing in it. Empty error on
+    // success. Collectors opening a new store at the same moment agree on one
+    // set of tables. A store only read (create false) is opened read-only and
+    // must exist and hold the tables: a mistyped or empty file is not a new
+    // store, and a store in a read-only file or folder is read as it is.
     QString Open(const QString& where, bool create = true);
     bool IsOpen() const;
+    // After a failed write: whether the database still answers; a lost
+    // connection is opened again, tried for up to withinMs.
+    bool Reachable(int withinMs);
     QString Location() const { return location_; }
 
     // The newest hour a finished read of this archive reached, if any.
@@ -91,8 +97,7 @@ public:
     // The collection log: a row at the start of a meter's collection, closed
     // with its status and records. Returns the row's id, -1 on failure.
     std::int64_t BeginRun(const QString& meter, const QString& link, int serial, const QDateTime& started);
-    QString EndRun(std::int64_t run, int type, const QString& status, int added, int already,
-                   const QDateTime& ended);
+    QString EndRun(std::int64_t run, int type, const QString& status, int added, int already, const QDateTime& ended);
 
     struct RunRow {
         std::int64_t id = 0;
@@ -108,8 +113,14 @@ public:
     std::vector<RunRow> Runs() const;
 
 private:
-    QString createOrCheck();
+    QString openSqlite(bool create);
+    QString checkOrCreate(bool create);
+    QString tablesAndCheck(bool create, bool* empty);
+    QString createTables();
+    // The text of a failure, and the failure kept for the decision to retry.
+    QString storeError(const QString& what, const QSqlError& e);
     QString connection_;
+    QSqlError lastSql_;
     QString location_;
     bool postgres_ = false;
 };
